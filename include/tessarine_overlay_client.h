@@ -1,0 +1,172 @@
+/// \file
+/// The Tessarine overlay client hands a game's purchases to the overlay runtime. C99 or C++.
+///
+/// A game starts the client, buys, reads each result, and releases the client:
+///
+///     TsOverlayClientInitializeAsyncEx      wait for the block
+///     TsOverlayPurchaseAsyncEx              wait for the block
+///     TsOverlayGetPurchaseResultSize
+///     TsOverlayGetPurchaseResult
+///     TsOverlayClientFinalize
+///
+/// **Strings** are UTF-8 and end in a NUL. The client logs to standard output.
+///
+/// **Asynchronous calls** run on the task queue of the `XAsyncBlock` that the game passes. The game
+/// brings its own XAsync headers and library, and uses them to wait for a call, read its outcome or
+/// cancel it. A block must stay valid until its call has completed and its result has been read.
+/// A completion callback may call any function here, even if it runs inside one of them.
+///
+/// **The companion library**, tessarine.libHttpClient.Win32.v1.dll, provides XAsync. The first
+/// function that needs it loads it from the folder named by TSK_BIN_OVERRIDE_PATH, else by
+/// TSK_BIN_PATH, else from the folder of the game's executable. If it is missing there, or its
+/// signature or signer is wrong, that function does not return: it raises the structured exception
+/// `TSO_EXCEPTION_MODULE_NOT_FOUND`. A game may catch that with `__try`/`__except`. Nothing has
+/// then been started, counted or sent, and the next call tries the load again.
+///
+/// **Before unloading the DLL**, let every call finish and read or drop its result, let the task
+/// queue go idle, and release the client. A process that simply exits need do none of this.
+#ifndef TESSARINE_OVERLAY_CLIENT_H
+#define TESSARINE_OVERLAY_CLIENT_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <windows.h>
+
+/// The runtime ended the purchase without completing it.
+#define TSO_E_PURCHASE_ENDED ((HRESULT)0xAFA10006)
+
+/// The runtime stayed away, or the client was released, before the purchase was answered.
+///
+/// **This does not mean that the player has not paid.** A request that had already left may still
+/// have been carried out, or be carried out when the runtime returns. Check what the player owns
+/// before buying again: a late answer for the same product cannot be told from the retry's answer.
+#define TSO_E_RUNTIME_DISCONNECTED ((HRESULT)0xAFA10007)
+
+/// The runtime did not accept the connection within 5 seconds.
+#define TSO_E_INITIALIZATION_TIMEOUT ((HRESULT)0xAFA10008)
+
+#ifndef E_BOUNDS // A standard code, but missing from some toolchains' headers.
+#define E_BOUNDS ((HRESULT)0x8000000B)
+#endif
+
+/// Code of the structured exception raised when the companion library cannot be loaded.
+#define TSO_EXCEPTION_MODULE_NOT_FOUND ((DWORD)0xC06D007E)
+
+#ifdef __cplusplus
+#define TSO_NOEXCEPT noexcept
+extern "C" {
+#else
+#define TSO_NOEXCEPT
+#endif
+
+struct XAsyncBlock;
+
+/// What to buy. Each string must end within 64 MiB.
+typedef struct PurchaseArgs {
+    const char* oauthClientId;
+    const char* productId;
+    uint64_t productQuantity;
+    uint32_t titleId;
+} PurchaseArgs;
+
+/// The runtime's answer. No field is null, but any may be empty.
+typedef struct PurchaseResult {
+    const char* productId; ///< As the runtime names it, which may differ from the request.
+    const char* globalOrderId;
+    const char* webApplicationErrorCode;
+} PurchaseResult;
+
+/// Starts the client and connects it to the runtime.
+///
+/// Every start that returns S_OK needs one `TsOverlayClientFinalize`, whatever its block completes
+/// with. A client connects once: later starts complete with the first one's outcome, a failure too.
+/// To try again, release the client and start anew.
+///
+/// A start that fails is not counted, but may leave a client behind, whose connection has failed.
+/// To be rid of it, before a retry or before unloading, start without a block and release.
+///
+/// \param initArgs Must not be null. It is never read.
+/// \param asyncBlock Completes with S_OK once connected; `TSO_E_INITIALIZATION_TIMEOUT`; E_ABORT if
+///     cancelled; E_FAIL if the client is released first; or the failure of the task queue. With
+///     null the start is counted, but nothing connects and the companion library is not loaded.
+/// \return S_OK; E_INVALIDARG; E_OUTOFMEMORY; E_FAIL; or the failure of `XAsyncBegin`.
+/// \threadsafety Any thread.
+HRESULT TsOverlayClientInitializeAsyncEx(const void* initArgs,
+                                         struct XAsyncBlock* asyncBlock) TSO_NOEXCEPT;
+
+/// Matches one successful start. The last release closes the connection and ends the client's
+/// threads; a release too many does nothing.
+///
+/// Calls that are still running stay safe and complete by themselves: a purchase that has not yet
+/// taken its answer does so with `TSO_E_RUNTIME_DISCONNECTED`, within 3 seconds. Read results
+/// first: they cannot be read without a client.
+///
+/// \threadsafety Any thread, but not from `DllMain`.
+void TsOverlayClientFinalize(void) TSO_NOEXCEPT;
+
+/// Starts a purchase.
+///
+/// The request is sent once at most. While the connection is down it is held back, and the purchase
+/// waits for the runtime four times in its life, 2.9 seconds in all. While the connection stands,
+/// or has yet to be made for the first time, there is no time limit.
+///
+/// Cancelling the block only asks the runtime to stop: the purchase still completes with the
+/// runtime's answer, which may be S_OK. A request that is still held back is never sent, and the
+/// purchase completes with E_ABORT when its current wait is over.
+///
+/// Purchases may overlap, but an answer names only its product. Answers for one product go to its
+/// purchases in the order of their requests, and an answer that names no product asked for goes to
+/// every open purchase. Run one at a time to rule that out.
+///
+/// \param request Copied: it and its strings need not outlive this function.
+/// \param asyncBlock Completes with S_OK if the purchase was made; `TSO_E_PURCHASE_ENDED`; E_FAIL
+/// if
+///     it failed or its request could not be sent; or E_ABORT. With `TSO_E_RUNTIME_DISCONNECTED`,
+///     E_UNEXPECTED (an answer that the client does not understand) or a failure of the task queue,
+///     it is not known whether the purchase was made.
+/// \param reserved Not used.
+/// \param opaqueData Not used.
+/// \return S_OK if the call has begun. After anything else no request has left or will:
+///     E_INVALIDARG for a null block, request or string; E_FAIL without a client, or for a string
+///     that is not UTF-8; E_BOUNDS for a string too long; E_OUTOFMEMORY; or the failure of
+///     `XAsyncBegin`.
+/// \threadsafety Any thread.
+HRESULT TsOverlayPurchaseAsyncEx(const PurchaseArgs* request, struct XAsyncBlock* asyncBlock,
+                                 void* reserved, const uint8_t* opaqueData) TSO_NOEXCEPT;
+
+/// Tells how large a buffer a finished purchase's result needs.
+///
+/// \param asyncBlock The purchase's block.
+/// \param bufferSize Receives the size in bytes: 0 if the purchase has no result to read.
+/// \return S_OK; E_INVALIDARG for a null argument; or the failure of `XAsyncGetResultSize`, such as
+///     E_PENDING while the purchase runs.
+/// \threadsafety Any thread.
+HRESULT TsOverlayGetPurchaseResultSize(struct XAsyncBlock* asyncBlock,
+                                       size_t* bufferSize) TSO_NOEXCEPT;
+
+/// Reads a finished purchase's result into `buffer`.
+///
+/// The strings of `*result` point into `buffer`: they live as long as it does, and a copy of the
+/// buffer's bytes is not a valid result.
+///
+/// For a purchase that the runtime ended or failed, this returns that failure and leaves `*result`
+/// alone, but a `PurchaseResult` with the runtime's error code is still written at the start of
+/// `buffer`, provided that XAsync hands out the results of failed calls. Zero the buffer to tell.
+///
+/// \param asyncBlock The purchase's block.
+/// \param bufferSize The capacity of `buffer`, in bytes.
+/// \param buffer Aligned for a `PurchaseResult`, as memory from `malloc` is.
+/// \param result Set to `buffer`, on success only.
+/// \param bufferUsed Passed to `XAsyncGetResult` as it is.
+/// \return S_OK; E_INVALIDARG for a null block, buffer or `result`; E_FAIL without a client; the
+///     purchase's failure; 0x8007007A for too small a buffer; or the failure of `XAsyncGetResult`,
+///     such as E_PENDING while the purchase runs.
+/// \threadsafety Any thread.
+HRESULT TsOverlayGetPurchaseResult(struct XAsyncBlock* asyncBlock, size_t bufferSize, void* buffer,
+                                   PurchaseResult** result, size_t* bufferUsed) TSO_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD /*reason*/, void* /*reserved*/) {
+    return TRUE;
+}
