@@ -1,0 +1,4 @@
+#include "platform/xasync.h"
+
+// Linked statically, XAsync needs no loading.
+void tessarine::BindXAsync() {}
