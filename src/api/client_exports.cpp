@@ -12,7 +12,10 @@ using tessarine::internal::CatchAsHResult;
 namespace {
 
 void ReleaseClient() {
-    if (g_initializationCount != 0 && --g_initializationCount == 0) {
+    if (g_initializationCount == 0) {
+        return;
+    }
+    if (--g_initializationCount == 0) {
         WriteLog(LogLevel::Info, "Finalizing Overlay Client");
         g_client.reset();
     }

@@ -11,6 +11,7 @@ namespace tessarine::internal {
 /// A failure that the game is to see as `hr`.
 class Exception : public std::exception {
 public:
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the member is not meant to be thrown.
     Exception(HRESULT hr, const char* message) : hr(hr), errorMessage(message) {}
 
     const char* what() const noexcept override { return errorMessage.what(); }

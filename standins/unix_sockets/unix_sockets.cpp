@@ -59,7 +59,7 @@ int WSAAPI Bind(SOCKET socket, const sockaddr* address, int length) {
     }
     // The newline tells a reader that the number is whole.
     std::ofstream file(PathOf(address));
-    return file << ntohs(local.sin_port) << std::endl ? 0 : FailWith(WSAEADDRNOTAVAIL);
+    return file << ntohs(local.sin_port) << '\n' << std::flush ? 0 : FailWith(WSAEADDRNOTAVAIL);
 }
 
 int WSAAPI Connect(SOCKET socket, const sockaddr* address, int length) {

@@ -305,7 +305,8 @@ void XAsyncCancel(XAsyncBlock* block) {
 int64_t XAsyncGetDelay(XAsyncBlock* block) {
     const Lock lock(GetState().mutex);
     const auto call = FindCall(block, Call::Phase::Open);
-    return call && call->delayMs ? int64_t{*call->delayMs} : -1;
+    const auto delayMs = call ? call->delayMs : std::nullopt;
+    return delayMs ? int64_t{*delayMs} : -1;
 }
 
 bool XAsyncRunStep(XAsyncBlock* block) {

@@ -34,7 +34,7 @@ public:
     }
 
     template <class T>
-    void publish(T message) {
+    void publish(const T& message) {
         const std::unique_lock lock(subscriberMutex);
         const auto found = subscribers.find(keyOf(message));
         if (found == subscribers.end()) {
@@ -59,9 +59,8 @@ private:
 
     template <class T>
     void forwardType(const T& defaults) {
-        ipc.registerHandler(
-            static_cast<int32_t>(defaults.messageType),
-            std::function<void(T)>([this](T message) { publish(std::move(message)); }));
+        ipc.registerHandler(static_cast<int32_t>(defaults.messageType),
+                            std::function<void(T)>([this](const T& message) { publish(message); }));
     }
 
     template <class E>
