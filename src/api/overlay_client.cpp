@@ -1,5 +1,7 @@
 #include "api/overlay_client.h"
 
+#include "api/exception.h"
+#include "ipc/transport/backlog.h"
 #include "ipc/transport/runtime_endpoint.h"
 #include "ipc/transport/zmq_ipc.h"
 #include "logging/logger.h"
@@ -33,8 +35,12 @@ OverlayClient::OverlayClient(const IpcSettings& settings)
       initializationObserver(ipcClient, InitializationTimeout) {}
 
 OverlayClient::~OverlayClient() {
-    // A running step may keep the transport alive; closed, it calls no handler of the members
-    // below.
+    // An answer that has arrived still counts for its purchase.
+    internal::CatchAsHResult([&] {
+        TakeBacklog(*ipcClient);
+        return S_OK;
+    });
+    // A running step may keep the transport alive, so it must stop calling the dispatcher.
     ipcClient->closeConnection();
 }
 

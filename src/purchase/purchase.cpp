@@ -1,6 +1,7 @@
 #include "purchase/purchase.h"
 
 #include "api/exception.h"
+#include "ipc/transport/backlog.h"
 #include "logging/logger.h"
 #include "purchase/purchase_result.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr uint32_t PollIntervalMs = 10;
 constexpr uint32_t ReconnectBaseMs = 97;
-
-// The backlog is taken on the game's thread, which a runtime that never stops sending must not
-// keep.
-constexpr int MaxBacklogFrames = 4096;
 
 int64_t Nanoseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::nanoseconds(duration).count();
@@ -130,10 +127,9 @@ void TsOverlayPurchase::sendHeldRequest(IIpc& transport) noexcept {
         return;
     }
     try {
-        // Nobody reads between purchases. What has arrived by now cannot answer this request, and
-        // taking it also brings the connection state up to date.
-        for (int taken = 0; taken < MaxBacklogFrames && transport.processNextMessage(); ++taken) {
-        }
+        // Nobody reads between purchases: the connection state is stale, and what has arrived by
+        // now cannot answer this request.
+        TakeBacklog(transport);
         // ZeroMQ would queue the request and deliver it even after the purchase has given up.
         if (!IsDisconnected(transport.getConnectionState())) {
             delivery = handOverRequest(transport) ? Delivery::Sent : Delivery::Refused;

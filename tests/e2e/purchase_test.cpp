@@ -127,6 +127,16 @@ TEST_F(Buying, PaidPurchaseSucceedsThoughRuntimeExits) {
     EXPECT_EQ(call.finish(), S_OK);
 }
 
+TEST_F(Buying, PaidPurchaseSucceedsThoughTheClientIsReleasedBeforeItsNextStep) {
+    buyAndAwaitRequest();
+    runtime->send(Notification{4, "gem"}.text());
+    // A socket that has moved on to a new connection has all that came over the old one.
+    runtime.reset();
+    restartRuntime();
+    TsOverlayClientFinalize();
+    EXPECT_EQ(call.step(), S_OK);
+}
+
 TEST_F(Buying, PurchaseReportedAsFailedIsNotCarriedOutLater) {
     buyAndAwaitRequest();
     stopRuntimeAndStepUntilNoticed();
