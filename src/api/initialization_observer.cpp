@@ -50,10 +50,7 @@ public:
 
     HRESULT scheduleFirstStep(XAsyncBlock* block) {
         const HRESULT hr = XAsyncSchedule(block, 0);
-        if (FAILED(hr)) {
-            settle(hr);
-        }
-        return hr;
+        return FAILED(hr) && settle(hr) ? hr : S_OK;
     }
 
     HRESULT scheduleNextStep(XAsyncBlock* block) {

@@ -82,21 +82,29 @@ TEST_F(Initialization, CancelDuringTheConnectingStepGivesOneOutcome) {
     EXPECT_EQ(subordinate.step(), E_ABORT);
 }
 
-TEST_F(Initialization, CancelRacingASubordinatesStepCompletesItOnce) {
+TEST_F(Initialization, CancelRacingASubordinatesBeginOrStepCompletesItOnce) {
     ipc->connection = ZMQ_EVENT_CONNECTED;
     ASSERT_EQ(observer->start(&primary), S_OK);
     ASSERT_EQ(primary.step(), S_OK);
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         AsyncCall call;
-        ASSERT_EQ(observer->start(&call), S_OK);
-        std::atomic<int> ready = 0;
-        const auto race = [&](auto operation) {
-            for (++ready; ready != 2;) {
+        const auto start = [&] { EXPECT_EQ(observer->start(&call), S_OK); };
+        const bool racesBegin = round % 2 == 0;
+        if (!racesBegin) {
+            start();
+        }
+        std::atomic<bool> running = false;
+        std::thread canceller([&] {
+            for (running = true; call.completions == 0;) {
+                XAsyncCancel(&call);
             }
-            operation(&call);
-        };
-        std::thread canceller(race, XAsyncCancel);
-        race(XAsyncRunStep);
+        });
+        while (!running) {
+        }
+        if (racesBegin) {
+            start();
+        }
+        call.step();
         canceller.join();
         ASSERT_EQ(call.completions, 1);
     }
