@@ -1,4 +1,5 @@
 // Windows only: the sanitizers need `operator new` for themselves.
+#include "api/exception.h"
 #include "ipc/transport/zmq_ipc.h"
 #include "support/purchase_rig.h"
 
@@ -40,20 +41,24 @@ TEST(OutOfMemory, OpeningFailsAndCanBeTriedAgain) {
     EXPECT_TRUE(ipc->openConnection());
 }
 
-TEST(OutOfMemory, BegunPurchaseIsOpenExactlyWhenItsRequestLeft) {
-    bool failed = true;
-    for (int allocation = 1; failed; ++allocation) {
-        SCOPED_TRACE(allocation);
+TEST(OutOfMemory, PurchaseIsOpenExactlyWhenItsRequestLeft) {
+    int allocation = 0;
+    for (bool failed = true; failed;) {
+        SCOPED_TRACE(++allocation);
         PurchaseRig rig;
         AsyncCall call;
-        rig.ipc->duringProcess = [&] { t_failingAllocation = allocation; };
-        const HRESULT hr = rig.buy(call, "a product with a long name");
+        t_failingAllocation = allocation;
+        const HRESULT hr = tessarine::internal::CatchAsHResult(
+            [&] { return rig.buy(call, "a product with a long name"); });
         failed = std::exchange(t_failingAllocation, 0) == 0;
-        rig.ipc->duringProcess = [] {};
 
-        EXPECT_EQ(hr, S_OK);
-        EXPECT_EQ(call.step(), failed ? E_FAIL : E_PENDING);
+        if (hr == S_OK) {
+            EXPECT_EQ(call.step(), failed ? E_FAIL : E_PENDING);
+        } else {
+            EXPECT_EQ(hr, E_OUTOFMEMORY);
+            EXPECT_FALSE(call.internal.begun);
+        }
         EXPECT_EQ(rig.ipc->sent.size(), failed ? 0U : 1U);
-        EXPECT_TRUE(failed || allocation > 1) << "no allocation was made to fail";
     }
+    EXPECT_GT(allocation, 1) << "no allocation was made to fail";
 }

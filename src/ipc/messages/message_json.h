@@ -27,7 +27,13 @@ MessageType ReadMessageType(const nlohmann::json& json);
 /// The message's whole frame. Throws when one of its strings is not valid UTF-8.
 template <class Message>
 std::string ToText(const Message& message) {
-    return nlohmann::json(message).dump();
+    // The library's destructor allocates unless the object is empty, and cannot report a failure.
+    struct Emptied {
+        nlohmann::json json = nlohmann::json::object();
+        ~Emptied() { json.clear(); }
+    } object;
+    to_json(object.json, message);
+    return object.json.dump();
 }
 
 } // namespace tessarine::overlay::message
