@@ -15,6 +15,8 @@
 /// brings its own XAsync headers and library, and uses them to wait for a call, read its outcome or
 /// cancel it. A block must stay valid until its call has completed and its result has been read.
 /// A completion callback may call any function here, even if it runs inside one of them.
+/// A queue that runs a whole call inside `XAsyncBegin` keeps other threads out of the client
+/// meanwhile.
 ///
 /// **The companion library**, tessarine.libHttpClient.Win32.v1.dll, provides XAsync. The first
 /// function that needs it loads it from the folder named by TSK_BIN_OVERRIDE_PATH, else by
@@ -39,7 +41,8 @@
 ///
 /// **This does not mean that the player has not paid.** A request that had already left may still
 /// have been carried out, or be carried out when the runtime returns. Check what the player owns
-/// before buying again: a late answer for the same product cannot be told from the retry's answer.
+/// before buying again: a late answer for the same product cannot be told from the retry's answer,
+/// nor one with a rewritten or empty product id from the answer to any later purchase.
 #define TSO_E_RUNTIME_DISCONNECTED ((HRESULT)0xAFA10007)
 
 /// The runtime did not accept the connection within 5 seconds.
@@ -87,8 +90,9 @@ typedef struct PurchaseResult {
 ///
 /// \param initArgs Must not be null. It is never read.
 /// \param asyncBlock Completes with S_OK once connected; `TSO_E_INITIALIZATION_TIMEOUT`; E_ABORT if
-///     cancelled; E_FAIL if the client is released first; or the failure of the task queue. With
-///     null the start is counted, but nothing connects and the companion library is not loaded.
+///     cancelled; E_FAIL if the client is released first; E_UNEXPECTED if the client's first start
+///     was refused; or the failure of the task queue. With null the start is counted, but nothing
+///     connects and the companion library is not loaded.
 /// \return S_OK; E_INVALIDARG; E_OUTOFMEMORY; E_FAIL; or the failure of `XAsyncBegin`.
 /// \threadsafety Any thread.
 HRESULT TsOverlayClientInitializeAsyncEx(const void* initArgs,
@@ -97,31 +101,31 @@ HRESULT TsOverlayClientInitializeAsyncEx(const void* initArgs,
 /// Matches one successful start. The last release closes the connection and ends the client's
 /// threads; a release too many does nothing.
 ///
-/// Calls that are still running stay safe and complete by themselves: a purchase that has not yet
-/// taken its answer does so with `TSO_E_RUNTIME_DISCONNECTED`, within 3 seconds. Read results
-/// first: they cannot be read without a client.
+/// Calls that are still running stay safe and complete by themselves, within 3 seconds. A purchase
+/// whose answer has arrived completes with it, and one that still waits for it with
+/// `TSO_E_RUNTIME_DISCONNECTED`. Read results first: they cannot be read without a client.
 ///
 /// \threadsafety Any thread, but not from `DllMain`.
 void TsOverlayClientFinalize(void) TSO_NOEXCEPT;
 
 /// Starts a purchase.
 ///
-/// The request is sent once at most. While the connection is down it is held back, and the purchase
-/// waits for the runtime four times in its life, 2.9 seconds in all. While the connection stands,
-/// or has yet to be made for the first time, there is no time limit.
+/// The request is sent once at most. While the connection is down, or no start has opened it, the
+/// request is held back. A purchase waits for the runtime four times in its life, 2.9 seconds in
+/// all. While the connection stands, or is being made for the first time, there is no time limit.
 ///
 /// Cancelling the block only asks the runtime to stop: the purchase still completes with the
 /// runtime's answer, which may be S_OK. A request that is still held back is never sent, and the
 /// purchase completes with E_ABORT when its current wait is over.
 ///
 /// Purchases may overlap, but an answer names only its product. Answers for one product go to its
-/// purchases in the order of their requests, and an answer that names no product asked for goes to
-/// every open purchase. Run one at a time to rule that out.
+/// purchases in the order of their requests. An answer for a product that only an ended, unanswered
+/// purchase asked for is logged and dropped. Any other goes to every open purchase, so grant what
+/// the result's `productId` names.
 ///
 /// \param request Copied: it and its strings need not outlive this function.
-/// \param asyncBlock Completes with S_OK if the purchase was made; `TSO_E_PURCHASE_ENDED`; E_FAIL
-/// if
-///     it failed or its request could not be sent; or E_ABORT. With `TSO_E_RUNTIME_DISCONNECTED`,
+/// \param asyncBlock Completes with S_OK if the purchase was made; `TSO_E_PURCHASE_ENDED`; E_ABORT;
+///     or E_FAIL, if it failed or its request could not be sent. With `TSO_E_RUNTIME_DISCONNECTED`,
 ///     E_UNEXPECTED (an answer that the client does not understand) or a failure of the task queue,
 ///     it is not known whether the purchase was made.
 /// \param reserved Not used.
