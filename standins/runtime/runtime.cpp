@@ -10,19 +10,17 @@
 namespace standin {
 namespace {
 
-constexpr int PatienceMs = 20'000;
-
 void SetOption(void* socket, int option, int value) {
     zmq_setsockopt(socket, option, &value, sizeof value);
 }
 
 } // namespace
 
-Runtime::Runtime(std::string endpoint)
+Runtime::Runtime(std::string endpoint, std::chrono::milliseconds patience)
     : endpoint(std::move(endpoint)), context(zmq_ctx_new(), zmq_ctx_term),
       socket(zmq_socket(context.get(), ZMQ_SERVER), zmq_close) {
-    SetOption(socket.get(), ZMQ_LINGER, PatienceMs);
-    SetOption(socket.get(), ZMQ_SNDTIMEO, PatienceMs);
+    SetOption(socket.get(), ZMQ_LINGER, static_cast<int>(patience.count()));
+    SetOption(socket.get(), ZMQ_SNDTIMEO, static_cast<int>(patience.count()));
     if (zmq_bind(socket.get(), this->endpoint.c_str()) != 0) {
         throw std::runtime_error("cannot bind " + this->endpoint + ": " +
                                  zmq_strerror(zmq_errno()));

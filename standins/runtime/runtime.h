@@ -17,9 +17,10 @@ std::string EndpointFor(uint32_t processId);
 /// A SERVER socket, bound for as long as the object lives. For one thread at a time.
 class Runtime {
 public:
-    explicit Runtime(std::string endpoint);
-
-    /// Lets what was sent leave first.
+    /// `patience` bounds a send, and the wait for unsent frames at its end. Either may use it all
+    /// up when a peer has just gone.
+    explicit Runtime(std::string endpoint,
+                     std::chrono::milliseconds patience = std::chrono::seconds(20));
     ~Runtime();
 
     std::optional<std::string>

@@ -28,7 +28,7 @@ struct FlakyRuntime {
         std::erase_if(rubbish, [](const Rubbish& entry) { return entry.frame.size() > 100; });
         std::vector<std::string> owed;
         while (!stop) {
-            standin::Runtime runtime(endpoint);
+            standin::Runtime runtime(endpoint, 20ms);
             while (!stop && !OneIn(random, 800)) {
                 if (const auto product =
                         standin::RequestedProduct(runtime.receive(1ms).value_or(""))) {
