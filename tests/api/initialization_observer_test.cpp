@@ -97,9 +97,11 @@ TEST_F(Initialization, CancelRacingASubordinatesBeginOrStepCompletesItOnce) {
         std::thread canceller([&] {
             for (running = true; call.completions == 0;) {
                 XAsyncCancel(&call);
+                std::this_thread::yield();
             }
         });
         while (!running) {
+            std::this_thread::yield();
         }
         if (racesBegin) {
             start();
