@@ -26,12 +26,15 @@ std::wstring QueryPath(const Query& query) {
     return path;
 }
 
-/// While the result is held, nobody can write, rename or delete the file.
-File OpenSharingOnlyReads(const wchar_t* path) {
-    const std::wstring absolute = QueryPath([&](wchar_t* buffer, DWORD units) {
+std::wstring FullPathOf(const wchar_t* path) {
+    return QueryPath([&](wchar_t* buffer, DWORD units) {
         return GetFullPathNameW(path, units, buffer, nullptr);
     });
-    HANDLE file = CreateFileW(absolute.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+}
+
+/// While the result is held, nobody can write, rename or delete the file.
+File OpenSharingOnlyReads(const wchar_t* path) {
+    HANDLE file = CreateFileW(FullPathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return File(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
@@ -39,6 +42,25 @@ File OpenSharingOnlyReads(const wchar_t* path) {
 bool HasExtension(const std::wstring& path) {
     const size_t last = path.find_last_of(L"\\.");
     return last != std::wstring::npos && path[last] == L'.' && last + 1 != path.size();
+}
+
+bool IsSameFile(const File& one, const File& other) {
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return GetFileInformationByHandle(one.get(), &a) &&
+           GetFileInformationByHandle(other.get(), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+/// The signer check and the load go by name, and a link may lead to a name that Windows takes for
+/// another: it trims a trailing space or dot, and the load adds a missing extension.
+bool NamesExactly(const std::wstring& path, const File& file) {
+    if (!HasExtension(path) || FullPathOf(path.c_str()) != path) {
+        return false;
+    }
+    const File reopened = OpenSharingOnlyReads(path.c_str());
+    return reopened && IsSameFile(reopened, file);
 }
 
 HRESULT VerifyAndLoad(const wchar_t* path, HMODULE& module) {
@@ -50,8 +72,7 @@ HRESULT VerifyAndLoad(const wchar_t* path, HMODULE& module) {
     const std::wstring finalPath = QueryPath([&](wchar_t* buffer, DWORD units) {
         return GetFinalPathNameByHandleW(file.get(), buffer, units, FILE_NAME_NORMALIZED);
     });
-    // A link may lead to a name without an extension, which the load would turn into another name.
-    if (!HasExtension(finalPath)) {
+    if (!NamesExactly(finalPath, file)) {
         return TSO_E_LIBRARY_FILE_ERROR;
     }
     if (const HRESULT hr = CheckSignatureTrust(file.get(), finalPath.c_str()); FAILED(hr)) {

@@ -177,6 +177,28 @@ TEST_F(Loader, BadCompanionRaisesAndNeverRunsAndAGoodOneThenLoads) {
     EXPECT_THAT(TakeLogLines(), IsEmpty());
 }
 
+TEST_F(Loader, LinkIsFollowedOnlyIfItsFinalPathNamesTheCheckedFile) {
+    const std::pair<const char*, HRESULT> cases[] = {
+        {"ordinary-file", S_OK},
+        {"ordinary-folder", S_OK},
+        {"trailing-space", TSO_E_LIBRARY_FILE_ERROR},
+        {"trailing-dot", TSO_E_LIBRARY_FILE_ERROR},
+        {"no-extension", TSO_E_LIBRARY_FILE_ERROR},
+        {"backslash", TSO_E_LIBRARY_FILE_ERROR},
+    };
+    for (const auto& [link, expected] : cases) {
+        SCOPED_TRACE(link);
+        reset();
+        const fs::path folder = home / "links" / link;
+        ASSERT_TRUE(std::ifstream(folder / FileName).is_open());
+        SetEnvironmentVariableW(OverrideVariable, folder.c_str());
+        HMODULE module = nullptr;
+        EXPECT_EQ(LoadVerifiedLibrary(BaseName, &module), expected);
+        EXPECT_EQ(probe(), expected == S_OK ? "locked" : "");
+        FreeLibrary(module);
+    }
+}
+
 TEST_F(Loader, CompanionMissingFromTheNamedFolderIsNotSoughtElsewhere) {
     place("good", second);
     place("good", home);
