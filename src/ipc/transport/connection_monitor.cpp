@@ -9,6 +9,10 @@
 namespace tessarine::overlay {
 namespace {
 
+// Failed attempts go on for as long as the peer is away, and would fill the queue between drains.
+constexpr int WatchedEvents =
+    ZMQ_EVENT_ALL & ~(ZMQ_EVENT_CONNECT_DELAYED | ZMQ_EVENT_CONNECT_RETRIED | ZMQ_EVENT_CLOSED);
+
 std::optional<uint16_t> ReceiveEvent(void* monitorSocket) {
     ZmqFrame header;
     if (!header.receive(monitorSocket)) {
@@ -26,7 +30,7 @@ std::optional<uint16_t> ReceiveEvent(void* monitorSocket) {
 ConnectionMonitor::ConnectionMonitor(void* context, void* socket, ConnectionStateCallback callback)
     : endpoint(std::format("inproc://monitor.{:x}", reinterpret_cast<uintptr_t>(this))),
       callback(std::move(callback)) {
-    if (zmq_socket_monitor(socket, endpoint.c_str(), ZMQ_EVENT_ALL) != 0) {
+    if (zmq_socket_monitor(socket, endpoint.c_str(), WatchedEvents) != 0) {
         throw std::runtime_error("Failed to set up socket monitor");
     }
     monitorSocket.reset(zmq_socket(context, ZMQ_PAIR));

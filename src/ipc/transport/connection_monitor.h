@@ -10,8 +10,8 @@ namespace tessarine::overlay {
 
 /// Keeps a socket's `ConnectionState`. Only `getState` may run beside another operation.
 ///
-/// Events wait in ZeroMQ until they are drained. Their queue is bounded on purpose: when it is full
-/// reconnection pauses until the next drain, and memory does not grow while the peer is away.
+/// Events wait in ZeroMQ until they are drained. A full queue blocks ZeroMQ's I/O thread, which
+/// once freed sleeps as long again, so failed attempts to connect are not watched.
 class ConnectionMonitor {
 public:
     /// `callback` is told when a connection comes or goes. Throws `std::runtime_error`.

@@ -1,7 +1,7 @@
 #include "ipc/transport/zmq_ipc.h"
 
 #include "runtime/runtime.h"
-#include "support/testing.h"
+#include "support/failed_attempts.h"
 
 #include <random>
 
@@ -55,7 +55,8 @@ TEST_F(Transport, RefusesFramesUntilOpenedThenQueuesThemForTheRuntime) {
 
     ASSERT_TRUE(client->openConnection());
     EXPECT_TRUE(client->send("queued"));
-    ASSERT_TRUE(waitForState([](auto state) { return (state & ZMQ_EVENT_CONNECT_RETRIED) != 0; }));
+    ASSERT_TRUE(WaitForFailedAttempts(ZmqContext(zmq_ctx_new()).get(), settings.endpoint, 100));
+    client->processNextMessage();
     EXPECT_FALSE(IsConnected(client->getConnectionState()));
     EXPECT_FALSE(IsDisconnected(client->getConnectionState()));
 
@@ -149,7 +150,7 @@ TEST_F(Transport, ClosingIsFinalAndWaitsForNoQueuedFrame) {
 }
 
 TEST_F(Transport, ClosesThoughTheMonitorsQueueIsFull) {
-    // A listening end, because a connecting one would take minutes to cause enough events.
+    // A listening end, because a connecting one causes events only as its peer comes and goes.
     ZmqIpc server(settings, ZMQ_SERVER);
     ASSERT_TRUE(server.openConnection());
     const ZmqContext context(zmq_ctx_new());
