@@ -4,6 +4,7 @@
 
 #include <afunix.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,18 @@ namespace {
 decltype(&WSASocketA) g_realSocket;
 decltype(&bind) g_realBind;
 decltype(&connect) g_realConnect;
+
+std::atomic<UnixSocketFault::Kind> g_fault = UnixSocketFault::None;
+std::atomic<int> g_hits = 0;
+
+/// The socket that this thread opened last, if it was asked for as a Unix one.
+thread_local SOCKET t_newUnixSocket = INVALID_SOCKET;
+
+bool Strikes(UnixSocketFault::Kind kind) {
+    const bool strikes = g_fault == kind;
+    g_hits += strikes ? 1 : 0;
+    return strikes;
+}
 
 std::filesystem::path PathOf(const sockaddr* address) {
     return reinterpret_cast<const char8_t*>(
@@ -38,18 +51,23 @@ int FailWith(int error) {
 SOCKET WSAAPI OpenSocket(int family, int type, int protocol, LPWSAPROTOCOL_INFOA info, GROUP group,
                          DWORD flags) {
     if (family != AF_UNIX) {
+        t_newUnixSocket = INVALID_SOCKET;
         return g_realSocket(family, type, protocol, info, group, flags);
     }
     const SOCKET opened = g_realSocket(AF_INET, type, protocol, info, group, flags);
     // A Unix socket holds nothing back.
     const BOOL on = TRUE;
     setsockopt(opened, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    t_newUnixSocket = opened;
     return opened;
 }
 
 int WSAAPI Bind(SOCKET socket, const sockaddr* address, int length) {
     if (address->sa_family != AF_UNIX) {
         return g_realBind(socket, address, length);
+    }
+    if (Strikes(UnixSocketFault::BindFails)) {
+        return FailWith(WSAENETDOWN);
     }
     sockaddr_in local = Loopback(0);
     int size = sizeof local;
@@ -64,13 +82,21 @@ int WSAAPI Bind(SOCKET socket, const sockaddr* address, int length) {
 
 int WSAAPI Connect(SOCKET socket, const sockaddr* address, int length) {
     if (address->sa_family != AF_UNIX) {
-        return g_realConnect(socket, address, length);
+        // A redirected listener gives its name as a TCP one, so only the socket tells.
+        return socket == t_newUnixSocket && Strikes(UnixSocketFault::PairConnectFails)
+                   ? FailWith(WSAEINVAL)
+                   : g_realConnect(socket, address, length);
+    }
+    if (Strikes(UnixSocketFault::RefusedLate)) {
+        constexpr u_short UnservedPort = 1;
+        const sockaddr_in nobody = Loopback(UnservedPort);
+        return g_realConnect(socket, reinterpret_cast<const sockaddr*>(&nobody), sizeof nobody);
     }
     u_short port = 0;
     if (std::ifstream file(PathOf(address)); !(file >> port) || file.get() != '\n') {
         return FailWith(WSAECONNREFUSED);
     }
-    // libzmq asserts when a connect on a Unix socket fails later rather than at once.
+    // A Unix socket is normally connected or refused at once.
     SetNonBlocking(socket, FALSE);
     const sockaddr_in remote = Loopback(port);
     const int result =
@@ -127,6 +153,19 @@ void RedirectUnixSockets(HMODULE module) {
         RedirectImport(module, "bind", g_realBind, Bind);
         RedirectImport(module, "connect", g_realConnect, Connect);
     }
+}
+
+UnixSocketFault::UnixSocketFault(Kind kind) {
+    g_hits = 0;
+    g_fault = kind;
+}
+
+UnixSocketFault::~UnixSocketFault() {
+    g_fault = None;
+}
+
+int UnixSocketFault::hits() const {
+    return g_hits;
 }
 
 } // namespace standin

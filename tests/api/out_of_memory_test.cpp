@@ -1,6 +1,7 @@
 // Windows only: the sanitizers need `operator new` for themselves.
 #include "api/exception.h"
 #include "ipc/transport/zmq_ipc.h"
+#include "logging/logger.h"
 #include "support/purchase_rig.h"
 
 #include <cstdlib>
@@ -61,4 +62,18 @@ TEST(OutOfMemory, PurchaseIsOpenExactlyWhenItsRequestLeft) {
         EXPECT_EQ(rig.ipc->sent.size(), failed ? 0U : 1U);
     }
     EXPECT_GT(allocation, 1) << "no allocation was made to fail";
+}
+
+// A lock that a lost line leaves behind hangs the next line, until CTest's time limit.
+TEST(OutOfMemory, LogLineIsLostAndTheNextIsWritten) {
+    for (const char* text : {"the line that builds the logger", "a later line"}) {
+        int allocation = 0;
+        for (bool failed = true; failed;) {
+            t_failingAllocation = ++allocation;
+            tessarine::WriteLog(tessarine::LogLevel::Info, text);
+            failed = std::exchange(t_failingAllocation, 0) == 0;
+        }
+        EXPECT_GT(allocation, 1) << "no allocation was made to fail";
+        EXPECT_THAT(TakeLogLines(), ElementsAre(std::string("[info] ") + text));
+    }
 }
