@@ -32,7 +32,10 @@ OverlayClient::OverlayClient(const IpcSettings& settings)
     : ipcClient(MakeClientIpc(settings)), dispatcher(std::make_shared<ClientDispatcher>(ipcClient)),
       resultSubscription(dispatcher->subscribe<message::PurchaseResultNotification>(
           std::bind_front(&NotificationRouter::route, GetRouter()))),
-      initializationObserver(ipcClient, InitializationTimeout) {}
+      initializationObserver(ipcClient, InitializationTimeout) {
+    ipcClient->setConnectionStateCallback(
+        std::bind_front(&NotificationRouter::onConnectionChange, GetRouter()));
+}
 
 OverlayClient::~OverlayClient() {
     // An answer that has arrived still counts for its purchase.

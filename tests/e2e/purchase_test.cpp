@@ -106,6 +106,22 @@ TEST_F(Buying, RestartIsRiddenOutWithNoRequestSentTwice) {
     expectNothingMoreWasSent();
 }
 
+TEST_F(Buying, PurchaseThatARestartForgotDoesNotTakeTheNextOnesAnswer) {
+    buyAndAwaitRequest();
+    runtime.reset();
+    restartRuntime();
+    AsyncCall again;
+    ASSERT_EQ(buy(&again), S_OK);
+    ASSERT_EQ(nextRequestedProduct(), "gem");
+    runtime->send(Notification{4, "gem"}.text());
+    ASSERT_TRUE(WaitUntil([&] { return again.step() != E_PENDING || call.step() != E_PENDING; }));
+    ASSERT_EQ(call.step(), E_PENDING);
+    EXPECT_EQ(again.finish(), S_OK);
+
+    runtime->send(Notification{1, "gem"}.text());
+    EXPECT_EQ(call.finish(), TSO_E_PURCHASE_ENDED) << "the runtime had remembered it after all";
+}
+
 TEST_F(Buying, RuntimeThatStaysAwayEndsItAfterFourWaits) {
     buyAndAwaitRequest();
     stopRuntimeAndStepUntilNoticed();

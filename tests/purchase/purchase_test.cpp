@@ -9,6 +9,7 @@ constexpr int32_t Ended = 1;
 constexpr int32_t Failed = 2;
 constexpr int32_t Pending = 3;
 constexpr int32_t Completed = 4;
+constexpr int32_t Unknown = 9;
 
 struct Purchase : testing::Test, PurchaseRig {
     /// Of the latest purchase, past XAsync's own checks.
@@ -152,6 +153,12 @@ TEST_F(Purchase, NothingLeavesWhenTheCallCannotBegin) {
     EXPECT_EQ(latest.use_count(), 1);
 }
 
+TEST_F(Purchase, StepThatCannotScheduleTheNextEndsTheCall) {
+    buy(call, "gem");
+    XAsyncQueueSetFault(call.queue, XAsyncFaultRefuseWork);
+    EXPECT_EQ(call.step(), XASYNC_E_REFUSED);
+}
+
 TEST_F(Purchase, RequestThatTheTransportRefusesFailsAndTakesNoAnswer) {
     ipc->takesFrames = false;
     ipc->duringSend = [&] { deliver({Completed, "", "somebody else's"}); };
@@ -222,6 +229,86 @@ TEST_F(Routing, OnePaymentCompletesOnlyTheOldestPurchaseOfItsProduct) {
     ASSERT_EQ(third.step(), S_OK);
     EXPECT_EQ(orderOf(second), "one");
     EXPECT_EQ(orderOf(third), "two");
+}
+
+TEST_F(Routing, LatestConnectionComesFirstAndOnItTheOldestRequest) {
+    buy(call, "gem");
+    router->onConnectionChange(ZMQ_EVENT_DISCONNECTED);
+    buy(second, "gem");
+    router->onConnectionChange(ZMQ_EVENT_CONNECTED);
+    buy(third, "gem");
+    for (AsyncCall* next : {&second, &third, &call}) {
+        deliver({Completed, "gem"});
+        EXPECT_EQ(next->step(), S_OK);
+    }
+}
+
+TEST_F(Routing, ProgressReachesEveryPurchaseOfItsProductSoThatEachCanBeCancelled) {
+    buy(call, "gem");
+    buy(second, "gem");
+    buy(third, "sword");
+    deliver({.state = Pending, .productId = "gem", .workflowId = 77});
+    ipc->sent.clear();
+    for (AsyncCall* open : {&call, &second, &third}) {
+        XAsyncCancel(open);
+    }
+    const auto names = [](const std::string& id) { return HasSubstr("\"workflowId\":" + id); };
+    EXPECT_THAT(ipc->sent, ElementsAre(names("77"), names("77"), names("0")));
+}
+
+TEST_F(Routing, RequestIsSettledOnlyByAKnownFinalStateThatWasItsAlone) {
+    const struct {
+        const char* story;
+        std::vector<const char*> open;
+        std::vector<standin::Notification> heard;
+        bool settled;
+    } cases[] = {
+        {"its own answer", {"gem"}, {{Ended, "gem"}}, true},
+        {"sole taker", {"gem"}, {{Ended, ""}}, true},
+        {"shared answer", {"gem", "sword"}, {{Ended, ""}}, false},
+        {"shared answer, last taker", {"sword", "gem"}, {{Ended, ""}}, false},
+        {"unknown state", {"gem"}, {{Unknown, "gem"}}, false},
+        {"unknown state, sole taker", {"gem"}, {{Unknown, ""}}, false},
+        {"unknown state, abandoned", {"gem"}, {{Unknown, "gem"}, {Unknown, "gem"}}, false},
+        {"progress, sole taker", {"gem"}, {{Pending, ""}, {Unknown, "gem"}}, false},
+        {"another's answer", {"gem", "sword"}, {{Unknown, "gem"}, {Ended, ""}}, false},
+        {"nobody's answer", {"gem"}, {{Unknown, "gem"}, {Ended, ""}}, false},
+    };
+    for (const auto& [story, open, heard, settled] : cases) {
+        SCOPED_TRACE(story);
+        PurchaseRig rig;
+        std::array<AsyncCall, 2> calls;
+        for (size_t i = 0; i < open.size(); ++i) {
+            rig.buy(calls.at(i), open[i]);
+        }
+        for (const auto& notification : heard) {
+            rig.deliver(notification);
+        }
+        for (AsyncCall& ended : calls) {
+            EXPECT_NE(ended.step(), E_PENDING);
+        }
+
+        // Once the request is settled its product is unfamiliar, and goes to whoever is open.
+        AsyncCall stranger;
+        rig.buy(stranger, "shield");
+        rig.deliver({Completed, "gem"});
+        EXPECT_EQ(stranger.step(), settled ? S_OK : E_PENDING);
+    }
+}
+
+TEST_F(Routing, EveryFinalNotificationThatNobodyTakesIsLogged) {
+    abandon("gem");
+    deliver({Pending, "sword", "one"});
+    deliver({Completed, "sword", "two"});
+    deliver({Unknown, "", "three"});
+    deliver({Unknown, "gem", "four"});
+    EXPECT_THAT(
+        TakeLogLines(),
+        ElementsAre(
+            "[warning] Result for no open purchase, product:[sword], state:[4], order:[two]",
+            "[warning] Result for no open purchase, product:[], state:[9], order:[three]",
+            "[warning] Late result for an abandoned purchase, product:[gem], state:[9], "
+            "order:[four]"));
 }
 
 TEST_F(Routing, EmptyOrUnfamiliarIdGoesToEveryOpenPurchase) {
