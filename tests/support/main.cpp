@@ -20,8 +20,12 @@ class LogListener : public testing::EmptyTestEventListener {
 
 // Inside libzmq, setting up a monitor and ending its context take three of its own locks in
 // opposite orders. They cannot deadlock here: the transport does both under one mutex.
+//
+// libc++ counts weak references inside its own library, which is not instrumented, so the freeing
+// of a control block can look unordered. A race with the object's destructor is still reported.
 extern "C" const char* __tsan_default_suppressions() {
-    return "deadlock:^zmq::socket_base_t::monitor(\n";
+    return "deadlock:^zmq::socket_base_t::monitor(\n"
+           "race:__on_zero_shared_weak\n";
 }
 
 int main(int argc, char** argv) {
