@@ -22,8 +22,10 @@ static HRESULT Buy(XAsyncBlock* block, PurchaseResult** result) {
         return Report("The purchase could not be started", hr);
     }
 
+    // These two codes can be trusted because no other purchase is open and the queue outlives this
+    // one. E_ABORT could only come from the queue, since this game never cancels.
     hr = XAsyncWait(block, INFINITE);
-    if (hr == TSO_E_PURCHASE_ENDED || hr == E_FAIL || hr == E_ABORT) {
+    if (hr == TSO_E_PURCHASE_ENDED || hr == E_FAIL) {
         return Report("Nothing was bought", hr);
     }
     if (FAILED(hr)) {
@@ -62,6 +64,7 @@ int main(void) {
     if (FAILED(hr)) {
         return EXIT_FAILURE;
     }
+    // A real game grants here, unless it has already granted this order id.
     printf("Bought %s, order id: %s\n", result->productId, result->globalOrderId);
     free(result);
     return EXIT_SUCCESS;

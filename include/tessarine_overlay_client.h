@@ -20,10 +20,14 @@
 ///
 /// **The companion library**, tessarine.libHttpClient.Win32.v1.dll, provides XAsync. The first
 /// function that needs it loads it from the folder named by TSK_BIN_OVERRIDE_PATH, else by
-/// TSK_BIN_PATH, else from the folder of the game's executable. If it is missing there, or its
-/// signature or signer is wrong, that function does not return: it raises the structured exception
-/// `TSO_EXCEPTION_MODULE_NOT_FOUND`. A game may catch that with `__try`/`__except`. Nothing has
-/// then been started, counted or sent, and the next call tries the load again.
+/// TSK_BIN_PATH, else from the folder of the game's executable. That call checks a signature, which
+/// can be slow and which Windows may take to the network: keep it off the frame thread.
+///
+/// If the companion is missing there, its signature or signer is wrong, or its volume reports no
+/// final path (as some RAM disks do), that function does not return: it raises the structured
+/// exception `TSO_EXCEPTION_MODULE_NOT_FOUND`. A well-signed one that lacks an XAsync function
+/// raises 0xC06D007F. A game may catch either with `__try`/`__except`. Nothing has then been
+/// started, counted or sent, and the next call tries again.
 ///
 /// **Before unloading the DLL**, let every call finish and read or drop its result, let the task
 /// queue go idle, and release the client. A process that simply exits need do none of this.
@@ -74,8 +78,8 @@ typedef struct PurchaseArgs {
 
 /// The runtime's answer. No field is null, but any may be empty.
 typedef struct PurchaseResult {
-    const char* productId; ///< As the runtime names it, which may differ from the request.
-    const char* globalOrderId;
+    const char* productId;     ///< As the runtime names it, which may differ from the request.
+    const char* globalOrderId; ///< Grant once per id: one answer can complete several purchases.
     const char* webApplicationErrorCode;
 } PurchaseResult;
 
@@ -90,44 +94,52 @@ typedef struct PurchaseResult {
 ///
 /// \param initArgs Must not be null. It is never read.
 /// \param asyncBlock Completes with S_OK once connected; `TSO_E_INITIALIZATION_TIMEOUT`; E_ABORT if
-///     cancelled; E_FAIL if the client is released first; E_UNEXPECTED if the client's first start
-///     was refused; or the failure of the task queue. With null the start is counted, but nothing
-///     connects and the companion library is not loaded.
+///     cancelled; E_FAIL if the client is released before it has connected; E_UNEXPECTED if the
+///     client's first start was refused; or the failure of the task queue. With null the start is
+///     counted, but nothing connects and the companion library is not loaded.
 /// \return S_OK; E_INVALIDARG; E_OUTOFMEMORY; E_FAIL; or the failure of `XAsyncBegin`.
 /// \threadsafety Any thread.
-HRESULT TsOverlayClientInitializeAsyncEx(const void* initArgs,
-                                         struct XAsyncBlock* asyncBlock) TSO_NOEXCEPT;
+HRESULT __cdecl TsOverlayClientInitializeAsyncEx(const void* initArgs,
+                                                 struct XAsyncBlock* asyncBlock) TSO_NOEXCEPT;
 
 /// Matches one successful start. The last release closes the connection and ends the client's
 /// threads; a release too many does nothing.
 ///
-/// Calls that are still running stay safe and complete by themselves, within 3 seconds. A purchase
-/// whose answer has arrived completes with it, and one that still waits for it with
-/// `TSO_E_RUNTIME_DISCONNECTED`. Read results first: they cannot be read without a client.
+/// Calls that are still running stay safe and complete by themselves, within 3 seconds. The release
+/// takes at most 4096 waiting frames: a purchase whose answer is among them completes with it, and
+/// one still unanswered with `TSO_E_RUNTIME_DISCONNECTED`. A start that joined a connected client
+/// completes with S_OK all the same. Read results first: they cannot be read without a client.
 ///
 /// \threadsafety Any thread, but not from `DllMain`.
-void TsOverlayClientFinalize(void) TSO_NOEXCEPT;
+void __cdecl TsOverlayClientFinalize(void) TSO_NOEXCEPT;
 
 /// Starts a purchase.
 ///
 /// The request is sent once at most. While the connection is down, or no start has opened it, the
 /// request is held back. A purchase waits for the runtime four times in its life, 2.9 seconds in
 /// all. While the connection stands, or is being made for the first time, there is no time limit.
+/// Each progress notification that is queued ahead of the final one adds a step of 10 ms.
 ///
 /// Cancelling the block only asks the runtime to stop: the purchase still completes with the
 /// runtime's answer, which may be S_OK. A request that is still held back is never sent, and the
 /// purchase completes with E_ABORT when its current wait is over.
 ///
-/// Purchases may overlap, but an answer names only its product. Answers for one product go to its
-/// purchases in the order of their requests. An answer for a product that only an ended, unanswered
-/// purchase asked for is logged and dropped. Any other goes to every open purchase, so grant what
-/// the result's `productId` names.
+/// An answer names only its product, and goes to one of the open purchases of that product: the
+/// oldest on the latest connection. An answer for a product that only an abandoned request names
+/// (one whose purchase ended without an answer of its own) is logged and dropped; a purchase that
+/// it was meant for waits on. Any other goes to every open purchase, so grant what the result's
+/// `productId` names.
+///
+/// **Make one purchase at a time.** When they overlap, a refusal of one can end another that is
+/// then paid, and two of one product can get each other's outcome.
 ///
 /// \param request Copied: it and its strings need not outlive this function.
-/// \param asyncBlock Completes with S_OK if the purchase was made; `TSO_E_PURCHASE_ENDED`; E_ABORT;
-///     or E_FAIL, if it failed or its request could not be sent. With `TSO_E_RUNTIME_DISCONNECTED`,
-///     E_UNEXPECTED (an answer that the client does not understand) or a failure of the task queue,
-///     it is not known whether the purchase was made.
+/// \param asyncBlock Completes with S_OK if the purchase was made. Nothing was bought after
+///     `TSO_E_PURCHASE_ENDED`; after E_FAIL (it failed, or its request could not be sent); and
+///     after E_ABORT, but only if the game itself cancelled. The outcome is unknown after
+///     `TSO_E_RUNTIME_DISCONNECTED` and E_UNEXPECTED (an answer that the client does not
+///     understand). **If the task queue fails or is shut down while the purchase is open, it is
+///     unknown whatever the code**, E_ABORT and E_FAIL included.
 /// \param reserved Not used.
 /// \param opaqueData Not used.
 /// \return S_OK if the call has begun. After anything else no request has left or will:
@@ -135,8 +147,9 @@ void TsOverlayClientFinalize(void) TSO_NOEXCEPT;
 ///     that is not UTF-8; E_BOUNDS for a string too long; E_OUTOFMEMORY; or the failure of
 ///     `XAsyncBegin`.
 /// \threadsafety Any thread.
-HRESULT TsOverlayPurchaseAsyncEx(const PurchaseArgs* request, struct XAsyncBlock* asyncBlock,
-                                 void* reserved, const uint8_t* opaqueData) TSO_NOEXCEPT;
+HRESULT __cdecl TsOverlayPurchaseAsyncEx(const PurchaseArgs* request,
+                                         struct XAsyncBlock* asyncBlock, void* reserved,
+                                         const uint8_t* opaqueData) TSO_NOEXCEPT;
 
 /// Tells how large a buffer a finished purchase's result needs.
 ///
@@ -145,8 +158,8 @@ HRESULT TsOverlayPurchaseAsyncEx(const PurchaseArgs* request, struct XAsyncBlock
 /// \return S_OK; E_INVALIDARG for a null argument; or the failure of `XAsyncGetResultSize`, such as
 ///     E_PENDING while the purchase runs.
 /// \threadsafety Any thread.
-HRESULT TsOverlayGetPurchaseResultSize(struct XAsyncBlock* asyncBlock,
-                                       size_t* bufferSize) TSO_NOEXCEPT;
+HRESULT __cdecl TsOverlayGetPurchaseResultSize(struct XAsyncBlock* asyncBlock,
+                                               size_t* bufferSize) TSO_NOEXCEPT;
 
 /// Reads a finished purchase's result into `buffer`.
 ///
@@ -156,6 +169,10 @@ HRESULT TsOverlayGetPurchaseResultSize(struct XAsyncBlock* asyncBlock,
 /// For a purchase that the runtime ended or failed, this returns that failure and leaves `*result`
 /// alone, but a `PurchaseResult` with the runtime's error code is still written at the start of
 /// `buffer`, provided that XAsync hands out the results of failed calls. Zero the buffer to tell.
+/// After `TSO_E_RUNTIME_DISCONNECTED` there is no result to read.
+///
+/// Only the block tells a purchase's outcome. E_FAIL from here does not mean that nothing was sent:
+/// a paid purchase gives it too, once the client is released.
 ///
 /// \param asyncBlock The purchase's block.
 /// \param bufferSize The capacity of `buffer`, in bytes.
@@ -166,8 +183,9 @@ HRESULT TsOverlayGetPurchaseResultSize(struct XAsyncBlock* asyncBlock,
 ///     purchase's failure; 0x8007007A for too small a buffer; or the failure of `XAsyncGetResult`,
 ///     such as E_PENDING while the purchase runs.
 /// \threadsafety Any thread.
-HRESULT TsOverlayGetPurchaseResult(struct XAsyncBlock* asyncBlock, size_t bufferSize, void* buffer,
-                                   PurchaseResult** result, size_t* bufferUsed) TSO_NOEXCEPT;
+HRESULT __cdecl TsOverlayGetPurchaseResult(struct XAsyncBlock* asyncBlock, size_t bufferSize,
+                                           void* buffer, PurchaseResult** result,
+                                           size_t* bufferUsed) TSO_NOEXCEPT;
 
 #ifdef __cplusplus
 }

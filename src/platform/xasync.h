@@ -10,6 +10,9 @@
 // A provider's Begin runs inside XAsyncBegin. A Begin or DoWork that returns a failure ends the
 // call with it. Cleanup comes once, last, and only if Begin ran; it may run inside XAsyncComplete,
 // and so inside an XAsyncSchedule whose queue runs the step at once.
+//
+// A block stays valid while one of its call's operations runs, even if another has completed the
+// call. The start's Cancel relies on that: a step that it races may still pass the block to XAsync.
 extern "C" {
 
 struct XAsyncBlock;
