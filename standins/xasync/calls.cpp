@@ -1,6 +1,5 @@
 #include "XAsync.h"
-
-#include "platform/xasync.h"
+#include "XAsyncProvider.h"
 
 #include <chrono>
 #include <condition_variable>

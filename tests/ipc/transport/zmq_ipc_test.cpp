@@ -5,6 +5,7 @@
 
 #include <random>
 
+using namespace std::string_literals;
 using namespace tessarine::overlay;
 
 namespace {
@@ -94,6 +95,53 @@ TEST_F(Transport, FollowsTheConnectionAndGreetsEachNewOne) {
     EXPECT_EQ(runtime->receive(), "hello");
     ASSERT_TRUE(waitForState(IsConnected));
     EXPECT_TRUE(changes.back());
+}
+
+TEST_F(Transport, OneDrainAppliesEveryWaitingEvent) {
+    connect();
+    runtime.reset();
+    runtime.emplace(settings.endpoint);
+    ASSERT_EQ(runtime->receive(), "hello");
+
+    std::vector<bool> changes;
+    client->setConnectionStateCallback([&](auto state) { changes.push_back(IsConnected(state)); });
+    client->processNextMessage();
+    ASSERT_GE(changes.size(), 3U) << "connected, lost, and connected again";
+    EXPECT_TRUE(IsConnected(client->getConnectionState()));
+}
+
+TEST_F(Transport, HeartbeatsNoticeAFrozenRuntime) {
+    // A raw socket, because libzmq's own thread would answer the heartbeats.
+    const ZmqContext context(zmq_ctx_new());
+    zmq_ctx_set(context.get(), ZMQ_BLOCKY, 0);
+    const ZmqSocket frozen(zmq_socket(context.get(), ZMQ_STREAM));
+    ASSERT_EQ(zmq_bind(frozen.get(), settings.endpoint.c_str()), 0);
+
+    settings.heartbeatInterval = 10;
+    settings.heartbeatTimeout = 100;
+    makeClient();
+    bool lost = false;
+    client->setConnectionStateCallback([&](auto state) { lost = lost || IsDisconnected(state); });
+    ASSERT_TRUE(client->openConnection());
+
+    // The ZMTP 3.1 greeting and READY command of a SERVER socket are all that it ever says.
+    std::string handshake = "\xff\0\0\0\0\0\0\0\0\x7f\3\1NULL"s;
+    handshake.resize(64);
+    handshake += "\4\x1c\5READY\x0bSocket-Type\0\0\0\6SERVER"s;
+    ZmqFrame frame;
+    ASSERT_TRUE(WaitUntil([&] { return frame.receive(frozen.get()); }));
+    zmq_send(frozen.get(), frame.bytes().data(), frame.bytes().size(), ZMQ_SNDMORE);
+    zmq_send(frozen.get(), handshake.data(), handshake.size(), 0);
+
+    std::string heard;
+    ASSERT_TRUE(WaitUntil([&] {
+        heard += frame.receive(frozen.get()) ? frame.bytes() : "";
+        return heard.find("PING") != std::string::npos;
+    }));
+    EXPECT_TRUE(WaitUntil([&] {
+        client->processNextMessage();
+        return lost;
+    }));
 }
 
 TEST_F(Transport, BrokenConnectionDeliversTheHiccupText) {
